@@ -34,7 +34,8 @@ std::map<std::string, std::string> DigestParams(const std::string& request)
     std::size_t at = request.find(key);
     if (at == std::string::npos)
         return params;
-    std::string line = request.substr(at + key.size(), request.find("\r\n", at + 2) - at - key.size());
+    std::string line =
+        request.substr(at + key.size(), request.find("\r\n", at + 2) - at - key.size());
     std::stringstream in(line);
     std::string item;
     while (std::getline(in, item, ',')) {
@@ -59,7 +60,8 @@ ImAuthState KnownState()
     s.opaque = "op";
     s.nonceCount = 1;
     s.clientNonce = "12345678900001";
-    // python3 -c 'import hashlib; print(hashlib.md5("alice@example.com:example.com:pässword".encode()).hexdigest())'
+    // python3 -c 'import hashlib;
+    // print(hashlib.md5("alice@example.com:example.com:pässword".encode()).hexdigest())'
     s.digestKey = "c4eb783e510b5e9acf304d1016ad795b";
     return s;
 }
@@ -67,7 +69,8 @@ ImAuthState KnownState()
 TEST(DigestHeader, KnownInputsGiveIndependentlyComputedValues)
 {
     ImAuthState s = KnownState();
-    // python3 -c 'import hashlib; print(hashlib.md5("alice@example.com:example.com:pässword".encode()).hexdigest())'
+    // python3 -c 'import hashlib;
+    // print(hashlib.md5("alice@example.com:example.com:pässword".encode()).hexdigest())'
     EXPECT_EQ(Md5Hex(s.userName + ":" + s.realm + ":" + s.password),
               "c4eb783e510b5e9acf304d1016ad795b");
     // python3 -c 'import hashlib; m=lambda s: hashlib.md5(s.encode()).hexdigest();
@@ -116,7 +119,8 @@ TEST(DigestChallenge, UnknownSchemeChangesNothingAndBasicReplacesDigest)
 
     RecordChallenge(s, "Basic realm=\"x\"");
     EXPECT_FALSE(s.HasDigest());
-    // python3 -c 'import base64; print(base64.b64encode("alice@example.com:pässword".encode()).decode())'
+    // python3 -c 'import base64;
+    // print(base64.b64encode("alice@example.com:pässword".encode()).decode())'
     EXPECT_EQ(s.basicCredentials, "YWxpY2VAZXhhbXBsZS5jb206cMOkc3N3b3Jk");
 }
 
@@ -144,8 +148,8 @@ protected:
     ImConnection conn;
 };
 
-const std::string kLogonOk = Reply({"250-1:Alice:alice%40example.com:::::::0:0:0:x:d:0:0",
-                                    "250 OK"});
+const std::string kLogonOk =
+    Reply({"250-1:Alice:alice%40example.com:::::::0:0:0:x:d:0:0", "250 OK"});
 
 TEST_F(AuthExchangeTest, DigestAnswersEveryLaterRequestWithCountingNonceCount)
 {
@@ -167,7 +171,8 @@ TEST_F(AuthExchangeTest, DigestAnswersEveryLaterRequestWithCountingNonceCount)
 
     std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0], "LOGON\r\nEmail: alice@example.com\r\nClientType: IM\r\nLogoff: 1\r\n.\r\n");
+    EXPECT_EQ(requests[0],
+              "LOGON\r\nEmail: alice@example.com\r\nClientType: IM\r\nLogoff: 1\r\n.\r\n");
     EXPECT_TRUE(DigestParams(requests[0]).empty());
     // The header comes right after the command line; the rest is the request unchanged.
     EXPECT_EQ(requests[1].compare(0, 7, "LOGON\r\n"), 0);
@@ -212,8 +217,7 @@ TEST_F(AuthExchangeTest, BasicThenDigestSwitchesEveryFollowingRequest)
 
     std::vector<std::string> r = server.Requests();
     ASSERT_EQ(r.size(), 6u);
-    const std::string basic =
-        "\r\nAuthorization: Basic YWxpY2VAZXhhbXBsZS5jb206cMOkc3N3b3Jk\r\n";
+    const std::string basic = "\r\nAuthorization: Basic YWxpY2VAZXhhbXBsZS5jb206cMOkc3N3b3Jk\r\n";
     EXPECT_NE(r[1].find(basic), std::string::npos);
     EXPECT_NE(r[2].find(basic), std::string::npos);
     EXPECT_NE(r[3].find(basic), std::string::npos);
